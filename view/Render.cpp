@@ -318,7 +318,7 @@ bool TOrvex3::PrepareDetail(std::chrono::steady_clock::time_point Deadline) {
             TOrvexObject* O = Objects[FDetailObject];
             if (O->HasState(osHidden)) continue;
             // A chain within a pixel is not drawn, but one more than half a pixel across shows
-            // an octave further in.
+            // a notch or an octave further in: at this octave or the next one in.
             const bool Small = O->HasState(osSubPixel);
             if (Small ? std::max(O->Extents().Width, O->Extents().Height) * Scale <= 0.5L : !O->HasState(osInView))
                 continue;
@@ -331,7 +331,7 @@ bool TOrvex3::PrepareDetail(std::chrono::steady_clock::time_point Deadline) {
             }
             const int Level = DetailLevelOf(O);
             if (Level < 1) continue;
-            for (const int Next : {Level - 1, Small ? 0 : Level + 1}) {
+            for (const int Next : {Level - 1, Small ? Level : Level + 1}) {
                 if (Next < 1 || Next > MaxDetailLevel) continue;
                 const int64_t Bytes = O->PrepareDetail(Next, FDetailScratch);
                 if (Bytes < 0) continue;

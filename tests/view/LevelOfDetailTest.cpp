@@ -226,6 +226,29 @@ TEST_F(LevelOfDetailTest, IdleWorkPreparesCopiesThatDrawTheSamePicture) {
     }
 }
 
+// The idle work prepares every copy the frame after a notch draws from: an island that the
+// notch takes past a pixel, left without the copy of its octave, had that frame build it,
+// the slowest frame of a zoom.
+TEST_F(LevelOfDetailTest, IdleWorkLeavesTheFrameAfterANotchNoCopyToBuild) {
+    BuildCoasts();
+    FlatMap(960, 540, opCartesian);
+    View.SetLevelOfDetail(true);
+    auto Held = [&] {
+        int64_t Bytes = 0;
+        for (TOrvexLayer* L : View.Layers())
+            for (TOrvexObject* O : L->Objects()) Bytes += O->CacheBytes();
+        return Bytes;
+    };
+    Picture();
+    for (const int Notch : {120, 120, -120, 120}) {
+        EXPECT_TRUE(View.PrepareDetail(std::chrono::steady_clock::time_point::max()));
+        const int64_t Prepared = Held();
+        View.WheelZoom(480, 270, Notch);
+        Picture();
+        EXPECT_EQ(Held(), Prepared) << Notch;
+    }
+}
+
 // The idle work's budget holds across a user's moves: a turn of the map or a notch in and out
 // again must not let each pass build its budget anew, or memory grows with every move on
 // layers too large for the copies to be all prepared.
