@@ -306,15 +306,19 @@ bool TOrvex3::PrepareDetail(std::chrono::steady_clock::time_point Deadline) {
     for (const TOrvexLayer* L : FLayers) Runs += L->ShiftRunBytes();
     // Indexes rather than pointers: layers and objects may come and go between two slices,
     // which then at worst prepare a chain twice or pass one over.
-    int32_t Done = 0;
+    int64_t Done = 0, Timed = 0;
     for (; FDetailLayer < FLayers.size(); ++FDetailLayer, FDetailObject = 0) {
         TOrvexLayer* L = FLayers[FDetailLayer];
         if (!L->Visible()) continue;
         const std::vector<TOrvexObject*>& Objects = L->Objects();
         for (; FDetailObject < Objects.size(); ++FDetailObject) {
             if (FDetailSpent + Runs >= FDetailBudget) return FDetailFinished = true;
-            // The clock is read every few chains: most need nothing.
-            if (++Done % 64 == 0 && std::chrono::steady_clock::now() >= Deadline) return false;
+            // The clock is read every few chains: most need nothing. (A chain built counts for
+            // 32, so the count can step over any multiple.)
+            if (++Done - Timed >= 64) {
+                Timed = Done;
+                if (std::chrono::steady_clock::now() >= Deadline) return false;
+            }
             TOrvexObject* O = Objects[FDetailObject];
             if (O->HasState(osHidden)) continue;
             // A chain within a pixel is not drawn, but one more than half a pixel across shows
