@@ -243,15 +243,21 @@ bool VectorsServe(const TPoint3DList* Have, int64_t Step, bool Detail) {
 }  // namespace
 
 int64_t TSphericalPrj::PrepareChain(TOrvexObject* Obj) {
-    if (!Obj || !FView || !FView->LevelOfDetail() || !Obj->Cache3D()) return -1;
+    if (!Obj || !FView || !FView->LevelOfDetail()) return -1;
     // A little past the next notch in, so that the scale it settles on takes them; they
     // serve this scale as well.
     const int64_t Finer = ThinningStep(FScaleFactor * TOrvex3::WheelNotchFactor * 1.05L);
-    if (Obj->Cache3D()->Step() <= Finer || (Obj->FinerCache3D() && Obj->FinerCache3D()->Step() == Finer)) return -1;
+    const TPoint3DList* Have = Obj->Cache3D();
+    if (Have && (Have->Step() <= Finer || (Obj->FinerCache3D() && Obj->FinerCache3D()->Step() == Finer))) return -1;
     std::unique_ptr<TPoint3DList> Cache = BuildVectors(Obj, Finer);
     if (!Cache) return -1;
     const int64_t Bytes = Cache->Bytes();
-    Obj->SetFinerCache3D(std::move(Cache));
+    // A chain not drawn yet (on the far side, which a turn of the globe brings round) takes
+    // them as its own: the frame that shows it then builds none.
+    if (Have)
+        Obj->SetFinerCache3D(std::move(Cache));
+    else
+        Obj->SetCache3D(std::move(Cache));
     return Bytes;
 }
 

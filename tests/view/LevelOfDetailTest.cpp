@@ -226,6 +226,34 @@ TEST_F(LevelOfDetailTest, IdleWorkPreparesCopiesThatDrawTheSamePicture) {
     }
 }
 
+// The globe's idle work builds the vectors of the chains on its far side as well: the turn
+// that brings them round draws them from those rather than building them in its frame.
+TEST_F(LevelOfDetailTest, IdleWorkPreparesTheGlobesFarSide) {
+    BuildCoasts();
+    View.SetSurfaceSize(960, 540);
+    View.SetLevelOfDetail(true);
+    View.SetProjectionModel(new TSphericalPrj(&View));
+    View.ZoomToScale(0);
+    Picture();
+    EXPECT_TRUE(View.PrepareDetail(std::chrono::steady_clock::time_point::max()));
+    std::vector<std::pair<TOrvexObject*, const TPoint3DList*>> Far;
+    for (TOrvexLayer* L : View.Layers())
+        for (TOrvexObject* O : L->Objects())
+            if (O->HasState(osBackSide) && !O->HasState(osFrontSide) && !O->HasState(osSubPixel))
+                Far.emplace_back(O, O->Cache3D());
+    ASSERT_FALSE(Far.empty());
+    View.SetYRotation(NormalizeLongitude(int64_t(View.YRotation()) + 180 * Deg));
+    Picture();
+    int Shown = 0;
+    for (const auto& [O, Vectors] : Far) {
+        if (!O->HasState(osFrontSide) || O->HasState(osBackSide)) continue;
+        ++Shown;
+        EXPECT_TRUE(Vectors);
+        EXPECT_EQ(O->Cache3D(), Vectors);
+    }
+    EXPECT_GT(Shown, 0);
+}
+
 // The idle work prepares every copy the frame after a notch draws from: an island that the
 // notch takes past a pixel, left without the copy of its octave, had that frame build it,
 // the slowest frame of a zoom.
