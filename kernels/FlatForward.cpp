@@ -21,18 +21,39 @@ constexpr double AzimuthEpsilon = 1e-5;
 // half pixel could round the other way there, and is left to them.
 constexpr double TieRelative = 1e-12, TieAbsolute = 1e-9;
 
-// The offset rounded to nearest even; false when it lies too near a half for that to be sure.
-bool RoundClear(double Offset, double& Rounded) {
+// The offset rounded to nearest even; false when it lies too near a half for that to be sure,
+// Slack pixels nearer still where the formula's own error is not relative to it.
+bool RoundClear(double Offset, double& Rounded, double Slack = 0) {
     Rounded = std::nearbyint(Offset);
-    return std::fabs(Offset - Rounded) < (0.5 - TieAbsolute) - TieRelative * std::fabs(Offset);
+    return std::fabs(Offset - Rounded) < (0.5 - TieAbsolute) - TieRelative * std::fabs(Offset) - Slack;
 }
 
-// The plane position of one point, in radians; false where the formula has none it can trust.
-bool PlaneOf(const TFlatForward& F, double Lambda, double Phi, double& X, double& Y) {
+// Mercator's ordinate is atanh(sin phi), taken as half the logarithm of (1 + s) / (1 - s) as the
+// projection takes it. A last-bit difference in the sine moves it by that much over 1 - s^2, and
+// near the equator the quotient's rounding moves it by a part of 2^-53 that its small value does
+// not scale: the ordinate's error in radians is at most this over 1 - s^2, far above both.
+constexpr double MercatorError = 1e-14;
+double MercatorSlack(double Sin) { return MercatorError / (1 - Sin * Sin); }
+
+// The plane position of one point, in radians, and the ordinate's error beyond the relative one
+// the pixel test allows for; false where the formula has none it can trust.
+bool PlaneOf(const TFlatForward& F, double Lambda, double Phi, double& X, double& Y, double& YSlack) {
+    YSlack = 0;
     switch (F.Kind) {
         case TFlatForward::Cartesian:
             X = Lambda;
             Y = Phi;
+            return true;
+        case TFlatForward::Mercator: {
+            const double Sin = std::sin(Phi);
+            X = Lambda;
+            Y = 0.5 * std::log((1 + Sin) / (1 - Sin));
+            YSlack = MercatorSlack(Sin);
+            return true;
+        }
+        case TFlatForward::CylindricalEqualArea:
+            X = Lambda * F.A;
+            Y = std::sin(Phi) / F.A;
             return true;
         case TFlatForward::Sinusoidal:
             X = Lambda * std::cos(Phi);
@@ -73,10 +94,11 @@ void ProjectFlatPlain(const TFlatForward& F, const TPoint3D* Points, int32_t N, 
         if (P.X < F.MinLongitude || P.X > F.MaxLongitude || P.Y < F.MinLatitude || P.Y > F.MaxLatitude) continue;
         double D = double(P.X) - F.CentralMeridian;
         D = D >= HalfTurn ? D - Turn : D < -HalfTurn ? D + Turn : D;
-        double X, Y;
-        if (!PlaneOf(F, D * K, P.Y * K, X, Y)) continue;
+        double X, Y, YSlack;
+        if (!PlaneOf(F, D * K, P.Y * K, X, Y, YSlack)) continue;
         double RX, RY;
-        if (!RoundClear(X * F.PixelsPerRadian, RX) || !RoundClear(-(Y * F.PixelsPerRadian), RY)) continue;
+        if (!RoundClear(X * F.PixelsPerRadian, RX) || !RoundClear(-(Y * F.PixelsPerRadian), RY, YSlack * F.PixelsPerRadian))
+            continue;
         const double PX = RX + F.XOrigin, PY = RY + F.YOrigin;
         if (!(std::fabs(PX) <= FlatPixelLimit && std::fabs(PY) <= FlatPixelLimit)) continue;
         XY[2 * I] = static_cast<int32_t>(PX);
@@ -92,6 +114,7 @@ void ProjectFlatPlain(const TFlatForward& F, const TPoint3D* Points, int32_t N, 
 extern "C" {
 __m256d _ZGVdN4v_sin(__m256d);
 __m256d _ZGVdN4v_cos(__m256d);
+__m256d _ZGVdN4v_log(__m256d);
 }
 
 namespace {
@@ -196,12 +219,25 @@ __attribute__((target("avx2,fma"), always_inline)) inline void EquidistantPlane(
 
 template <TFlatForward::TKind Kind>
 __attribute__((target("avx2,fma"))) inline __m256d Plane(const TFlatForward& F, __m256d Lambda, __m256d Phi,
-                                                     __m256d& X, __m256d& Y) {
+                                                     __m256d& X, __m256d& Y, __m256d& YSlack) {
     // The lanes whose plane position holds: all of them; NaN lanes fail the pixel test later.
     const __m256d All = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+    const __m256d One = _mm256_set1_pd(1);
+    YSlack = _mm256_setzero_pd();
     if constexpr (Kind == TFlatForward::Cartesian) {
         X = Lambda;
         Y = Phi;
+        return All;
+    } else if constexpr (Kind == TFlatForward::Mercator) {
+        const __m256d Sin = _ZGVdN4v_sin(Phi);
+        X = Lambda;
+        Y = _mm256_mul_pd(_mm256_set1_pd(0.5), _ZGVdN4v_log(_mm256_div_pd(_mm256_add_pd(One, Sin), _mm256_sub_pd(One, Sin))));
+        YSlack = _mm256_div_pd(_mm256_set1_pd(MercatorError), _mm256_fnmadd_pd(Sin, Sin, One));
+        return All;
+    } else if constexpr (Kind == TFlatForward::CylindricalEqualArea) {
+        const __m256d A = _mm256_set1_pd(F.A);
+        X = _mm256_mul_pd(Lambda, A);
+        Y = _mm256_div_pd(_ZGVdN4v_sin(Phi), A);
         return All;
     } else if constexpr (Kind == TFlatForward::Sinusoidal) {
         X = _mm256_mul_pd(Lambda, _ZGVdN4v_cos(Phi));
@@ -239,10 +275,12 @@ constexpr std::array<uint32_t, 16> SureBytes = [] {
 }();
 
 // RoundClear's test of four offsets and their rounded values.
-__attribute__((target("avx2,fma"))) inline __m256d ClearOfHalf(__m256d Offset, __m256d Rounded) {
+__attribute__((target("avx2,fma"))) inline __m256d ClearOfHalf(__m256d Offset, __m256d Rounded,
+                                                           __m256d Slack = _mm256_setzero_pd()) {
     const __m256d Magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffff));
-    const __m256d Room = _mm256_sub_pd(_mm256_set1_pd(0.5 - TieAbsolute),
-                                       _mm256_mul_pd(_mm256_set1_pd(TieRelative), _mm256_and_pd(Offset, Magnitude)));
+    const __m256d Room = _mm256_sub_pd(
+        _mm256_sub_pd(_mm256_set1_pd(0.5 - TieAbsolute), _mm256_mul_pd(_mm256_set1_pd(TieRelative), _mm256_and_pd(Offset, Magnitude))),
+        Slack);
     return _mm256_cmp_pd(_mm256_and_pd(_mm256_sub_pd(Offset, Rounded), Magnitude), Room, _CMP_LT_OQ);
 }
 
@@ -264,7 +302,7 @@ __attribute__((target("avx2,fma"), always_inline)) inline void ProjectBlock(cons
     const __m256d Magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffff));
     constexpr int Nearest = _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC;
     auto At = [&](int32_t L) -> const TPoint3D& { return Points[Clamped ? std::min(I + L, Last) : I + L]; };
-    __m256d Ok[W], Lambda[W], Phi[W], X[W], Y[W], Holds[W];
+    __m256d Ok[W], Lambda[W], Phi[W], X[W], Y[W], YSlack[W], Holds[W];
     EACH {
         const TPoint3D &P0 = At(4 * J), &P1 = At(4 * J + 1), &P2 = At(4 * J + 2), &P3 = At(4 * J + 3);
         const __m256d Lon = _mm256_cvtepi32_pd(_mm_setr_epi32(P0.X, P1.X, P2.X, P3.X));
@@ -278,14 +316,17 @@ __attribute__((target("avx2,fma"), always_inline)) inline void ProjectBlock(cons
         Lambda[J] = _mm256_mul_pd(D, KV);
         Phi[J] = _mm256_mul_pd(Lat, KV);
     }
-    if constexpr (Kind == TFlatForward::Equidistant)
+    if constexpr (Kind == TFlatForward::Equidistant) {
         EquidistantPlane<W>(Lambda, Phi, X, Y, Holds);
-    else
-        EACH Holds[J] = Plane<Kind>(F, Lambda[J], Phi[J], X[J], Y[J]);
+        EACH YSlack[J] = _mm256_setzero_pd();
+    } else {
+        EACH Holds[J] = Plane<Kind>(F, Lambda[J], Phi[J], X[J], Y[J], YSlack[J]);
+    }
     EACH {
         const __m256d OX = _mm256_mul_pd(X[J], V.Scale), OY = _mm256_sub_pd(_mm256_setzero_pd(), _mm256_mul_pd(Y[J], V.Scale));
         const __m256d RX = _mm256_round_pd(OX, Nearest), RY = _mm256_round_pd(OY, Nearest);
-        __m256d Good = _mm256_and_pd(_mm256_and_pd(Ok[J], Holds[J]), _mm256_and_pd(ClearOfHalf(OX, RX), ClearOfHalf(OY, RY)));
+        __m256d Good = _mm256_and_pd(_mm256_and_pd(Ok[J], Holds[J]),
+                                     _mm256_and_pd(ClearOfHalf(OX, RX), ClearOfHalf(OY, RY, _mm256_mul_pd(YSlack[J], V.Scale))));
         const __m256d PX = _mm256_add_pd(RX, V.XOrigin), PY = _mm256_add_pd(RY, V.YOrigin);
         // NaN fails the comparisons.
         Good = _mm256_and_pd(Good, _mm256_and_pd(_mm256_cmp_pd(_mm256_and_pd(PX, Magnitude), Limit, _CMP_LE_OQ),
@@ -335,6 +376,9 @@ void ProjectFlatAvx2(const TFlatForward& F, const TPoint3D* Points, int32_t N, i
         case TFlatForward::Bonne: return ProjectFlatAvx2For<TFlatForward::Bonne, 1>(F, Points, N, XY, Sure);
         case TFlatForward::Equidistant: return ProjectFlatAvx2For<TFlatForward::Equidistant, 4>(F, Points, N, XY, Sure);
         case TFlatForward::Cartesian: return ProjectFlatAvx2For<TFlatForward::Cartesian, 2>(F, Points, N, XY, Sure);
+        case TFlatForward::Mercator: return ProjectFlatAvx2For<TFlatForward::Mercator, 1>(F, Points, N, XY, Sure);
+        case TFlatForward::CylindricalEqualArea:
+            return ProjectFlatAvx2For<TFlatForward::CylindricalEqualArea, 1>(F, Points, N, XY, Sure);
     }
     ProjectFlatPlain(F, Points, N, XY, Sure);
 }

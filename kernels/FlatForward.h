@@ -1,8 +1,9 @@
 #pragma once
 // The flat maps' forward formulas, a block of points at a time: drawing projects hundreds of
-// thousands of chain points a frame. For the maps that take sines and cosines (sinusoidal, Albers,
-// Bonne, azimuthal equidistant) their trigonometry is most of it; for the plain longitude and
-// latitude map it is the tests and branches of placing points one by one.
+// thousands of chain points a frame. For the maps that take sines, cosines and logarithms
+// (sinusoidal, Albers, Bonne, azimuthal equidistant, Mercator, the equal-area cylinders) their
+// mathematics is most of it; for the plain longitude and latitude map it is the tests and
+// branches of placing points one by one.
 
 #include <cstdint>
 #include <vector>
@@ -14,7 +15,7 @@
 // uninitialised: the extent tests make one for every object of a layer, most of them for maps
 // that have no such formula.
 struct TFlatForward {
-    enum TKind : uint8_t { Sinusoidal, Albers, Bonne, Equidistant, Cartesian };
+    enum TKind : uint8_t { Sinusoidal, Albers, Bonne, Equidistant, Cartesian, Mercator, CylindricalEqualArea };
     TKind Kind;
     int32_t CentralMeridian;
     // The points placed: longitudes and latitudes as stored, in units, inclusive.
@@ -22,6 +23,7 @@ struct TFlatForward {
     double PixelsPerRadian;  // the scale
     double XOrigin, YOrigin;
     // Albers: the cone constant n, C and the origin's radius. Bonne: cot(phi1) and phi1.
+    // The equal-area cylinder: cos(phi1) in A.
     double A, B, C;
 };
 

@@ -1,4 +1,6 @@
 #include "projections/MercatorPrj.h"
+
+#include "kernels/FlatForward.h"
 #include "platform/PointBuffer.h"
 
 #include <algorithm>
@@ -33,6 +35,14 @@ TMercatorPrj::TMercatorPrj(TOrvex3* View) : TCartesianPrj(View) {
 bool TMercatorPrj::PointToXY(const TPoint3D& Point, int32_t Index) {
     if (!InExtents(Point.X, Point.Y)) return false;
     return StorePixel(Index, XOffset(Point.X), -(Ordinate(Point.Y) * FScaleFactor));
+}
+
+bool TMercatorPrj::FlatForward(TFlatForward& F) const {
+    // As the ranks: a map derived from this one may place its points otherwise.
+    if (typeid(*this) != typeid(TMercatorPrj)) return false;
+    FillFlatForward(F);
+    F.Kind = TFlatForward::Mercator;
+    return true;
 }
 
 bool TMercatorPrj::XYToLL(int32_t X, int32_t Y, int32_t Index) {

@@ -14,6 +14,7 @@ public:
     bool XYToLL(int32_t X, int32_t Y, int32_t Index) override;
 
 protected:
+    bool FlatForward(TFlatForward& F) const override;
     bool StretchBounds(long double& PerLongitude, long double& PerLatitude) const override;
     // The ordinate's stretch at the box's latitude farthest from the equator, not the 89th's.
     bool DetailStretch(const TPointBox& Box, double& PixelsPerUnit) const override;

@@ -286,6 +286,16 @@ bool TCylEqualAreaPrj::PointToXY(const TPoint3D& Point, int32_t Index) {
                       RowOffset(Point.Y));
 }
 
+bool TCylEqualAreaPrj::FlatForward(TFlatForward& F) const {
+    // A standard parallel at a pole squeezes the map to a line, which the offsets cannot divide by.
+    const double Cos = CosFirstParallel();
+    if (!(Cos > 1e-6)) return false;
+    FillFlatForward(F);
+    F.Kind = TFlatForward::CylindricalEqualArea;
+    F.A = Cos;
+    return true;
+}
+
 bool TCylEqualAreaPrj::SeparableAxes() const { return CosFirstParallel() > 1e-6; }
 
 int64_t TCylEqualAreaPrj::AxisRank(int Axis, int32_t Value) const {

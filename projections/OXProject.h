@@ -71,6 +71,7 @@ public:
     bool XYToLL(int32_t X, int32_t Y, int32_t Index) override;
 
 protected:
+    bool FlatForward(TFlatForward& F) const override;
     bool StretchBounds(long double& PerLongitude, long double& PerLatitude) const override;
     // The column follows the longitude alone and the row the latitude alone: chains are
     // thinned by the ranks, which no local bound betters.

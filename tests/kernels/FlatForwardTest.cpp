@@ -17,8 +17,12 @@ TFlatForward Map(TFlatForward::TKind Kind, double Scale, int32_t Meridian) {
     F.CentralMeridian = Meridian;
     F.MinLongitude = -OrvexUnits::Deg180;
     F.MaxLongitude = OrvexUnits::Deg180;
-    F.MinLatitude = Kind == TFlatForward::Equidistant ? -OrvexUnits::Deg180 : -OrvexUnits::Deg90;
-    F.MaxLatitude = Kind == TFlatForward::Equidistant ? OrvexUnits::Deg180 : OrvexUnits::Deg90;
+    // Mercator's map ends at the 89th parallels.
+    const int32_t Reach = Kind == TFlatForward::Equidistant ? OrvexUnits::Deg180
+                          : Kind == TFlatForward::Mercator  ? 89 * Deg
+                                                            : OrvexUnits::Deg90;
+    F.MinLatitude = -Reach;
+    F.MaxLatitude = Reach;
     F.PixelsPerRadian = PerRadian * Scale;
     F.XOrigin = 960;
     F.YOrigin = 540;
@@ -28,6 +32,9 @@ TFlatForward Map(TFlatForward::TKind Kind, double Scale, int32_t Meridian) {
         F.A = N;
         F.B = C;
         F.C = std::sqrt(C) / N;
+    } else if (Kind == TFlatForward::CylindricalEqualArea) {
+        // Behrmann's standard parallel, 30 degrees.
+        F.A = std::cos(30 * M_PI / 180);
     } else if (Kind == TFlatForward::Bonne) {
         // Standard parallel 40 degrees: the apex lies at 40 + cot(40) in radians, past the pole.
         F.A = 1 / std::tan(40 * M_PI / 180);
@@ -36,8 +43,9 @@ TFlatForward Map(TFlatForward::TKind Kind, double Scale, int32_t Meridian) {
     return F;
 }
 
-const TFlatForward::TKind Kinds[] = {TFlatForward::Sinusoidal, TFlatForward::Albers, TFlatForward::Bonne,
-                                     TFlatForward::Equidistant, TFlatForward::Cartesian};
+const TFlatForward::TKind Kinds[] = {TFlatForward::Sinusoidal,  TFlatForward::Albers,    TFlatForward::Bonne,
+                                     TFlatForward::Equidistant, TFlatForward::Cartesian, TFlatForward::Mercator,
+                                     TFlatForward::CylindricalEqualArea};
 
 }  // namespace
 

@@ -15,6 +15,7 @@
 #include "RenderFixtures.h"
 #include "platform/PointBuffer.h"
 #include "platform/Text.h"
+#include "projections/MercatorPrj.h"
 #include "projections/OXProject.h"
 #include "projections/PrjRegistry.h"
 #include "projections/SphericalPrj.h"
@@ -378,14 +379,17 @@ TEST_F(LevelOfDetailTest, CopiesPlacedOnASecondCoreDrawTheFramesTheWalkDraws) {
         }
     }
     TPlacedAhead& Thread = View.PlacingThread();
-    // A map with one level of detail for the whole frame, and maps whose stretch varies over
-    // them, where each chain is placed at its own.
+    // Maps with one level of detail for the whole frame, and maps whose stretch varies over
+    // them, where each chain is placed at its own; the cylinders' chains drawn whole go by
+    // the ranks of their separable axes, their copies by the block formula.
     const struct {
         const char* Name;
         TPrjModel* (*Make)(TOrvex3*);
     } Maps[] = {{"plate carree", nullptr},
                 {"Bonne", [](TOrvex3* V) -> TPrjModel* { return new TBonnePrj(V); }},
-                {"equidistant", [](TOrvex3* V) -> TPrjModel* { return new TEquidistantPrj(V); }}};
+                {"equidistant", [](TOrvex3* V) -> TPrjModel* { return new TEquidistantPrj(V); }},
+                {"Mercator", [](TOrvex3* V) -> TPrjModel* { return new TMercatorPrj(V); }},
+                {"Peters", [](TOrvex3* V) -> TPrjModel* { return new TPetersPrj(V); }}};
     FlatMap(960, 540);
     for (const auto& Map : Maps) {
         SCOPED_TRACE(Map.Name);
