@@ -128,28 +128,41 @@ double PointsOf(const std::string& Layer) {
     return Points > 0 ? Points : 0;
 }
 
-// Ten turned copies of the shorelines, 106.4 M points: import (once, not timed here), then one
-// process loads all ten, draws the first frame and ten more after a pan, a wheel notch or a
-// rotation step each.
-void BM_HundredMillion(benchmark::State& State) {
+// Ten turned copies of the shorelines, 106.4 M points, as layer files (imported once, not timed
+// here); empty when the data is missing. Points, when given, counts their points.
+std::vector<std::string> HugeLayers(double* Points = nullptr) {
     std::vector<std::string> Layers;
-    double Points = 0;
     for (int I = 0; I < 10; ++I) {
         const std::string L = LayerFile("gshhg_f_turn" + std::to_string(I) + ".shp", "level");
-        if (L.empty()) {
-            State.SkipWithError("no gshhg_f_turn*.shp: build them with shared/bench/make-data --huge");
-            return;
-        }
+        if (L.empty()) return {};
         Layers.push_back(L);
-        Points += PointsOf(L);
+        if (Points) *Points += PointsOf(L);
     }
-    auto ArgsFor = [&](const char* Motion) {
-        std::vector<std::string> Args{ORVEX_PROGRAM, "render",    "--timing", "--size", "1920x1080", "--projection",
-                                      "cartesian",   "--frames",  "10",       "--motion", Motion,    "-o",
-                                      Output()};
-        Args.insert(Args.end(), Layers.begin(), Layers.end());
-        return Args;
-    };
+    return Layers;
+}
+
+// `orvex render` of all ten on Projection: ten frames after Motion each.
+std::vector<std::string> HugeFramesArgs(const std::vector<std::string>& Layers, const char* Projection,
+                                        const char* Motion) {
+    std::vector<std::string> Args{ORVEX_PROGRAM, "render",   "--timing", "--size", "1920x1080", "--projection",
+                                  Projection,    "--frames", "10",       "--motion", Motion,    "-o",
+                                  Output()};
+    Args.insert(Args.end(), Layers.begin(), Layers.end());
+    return Args;
+}
+
+constexpr const char* kHugeDataMissing = "no gshhg_f_turn*.shp: build them with shared/bench/make-data --huge";
+
+// One process loads all ten, draws the first frame and ten more after a pan, a wheel notch or a
+// rotation step each, on the plate carree.
+void BM_HundredMillion(benchmark::State& State) {
+    double Points = 0;
+    const std::vector<std::string> Layers = HugeLayers(&Points);
+    if (Layers.empty()) {
+        State.SkipWithError(kHugeDataMissing);
+        return;
+    }
+    auto ArgsFor = [&](const char* Motion) { return HugeFramesArgs(Layers, "cartesian", Motion); };
     // Once before the runs that count, as for the other whole commands: the first use of
     // memory the machine has not given out since it started can cost more than the work.
     RunCapturing(ArgsFor("pan"));
@@ -190,5 +203,39 @@ void BM_HundredMillion(benchmark::State& State) {
     State.counters["bytes_per_point"] = PeakMB * 1024 * 1024 / Points;
 }
 BENCHMARK(BM_HundredMillion)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The next frames of the 100 M points on each other map, one run of each motion: the worst
+// motion's median.
+void HundredMillionOn(benchmark::State& State, const char* Projection) {
+    const std::vector<std::string> Layers = HugeLayers();
+    if (Layers.empty()) {
+        State.SkipWithError(kHugeDataMissing);
+        return;
+    }
+    double Median = 0;
+    for (auto _ : State)
+        for (const char* Motion : {"pan", "zoom", "rotate"}) {
+            const TRun R = RunCapturing(HugeFramesArgs(Layers, Projection, Motion));
+            const double M = NumberAfter(R.Err, "median ");
+            if (!R.Ok || M < 0) {
+                State.SkipWithError(("orvex render failed: " + R.Err).c_str());
+                return;
+            }
+            Median = std::max(Median, M);
+        }
+    std::error_code E;
+    fs::remove(Output(), E);
+    State.counters["median_ms"] = Median;
+}
+
+const bool HundredMillionMapsRegistered = [] {
+    for (const TProjectionInfo& P : ProjectionRegistry())
+        if (P.Key != "cartesian")
+            benchmark::RegisterBenchmark(("BM_HundredMillionOn/" + P.Key).c_str(),
+                                         [Key = P.Key](benchmark::State& State) { HundredMillionOn(State, Key.c_str()); })
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(1);
+    return true;
+}();
 
 }  // namespace
