@@ -82,6 +82,14 @@ protected:
         }
     }
 
+    // The bytes the chains' caches (copies, vectors) hold.
+    int64_t Held() {
+        int64_t Bytes = 0;
+        for (TOrvexLayer* L : View.Layers())
+            for (TOrvexObject* O : L->Objects()) Bytes += O->CacheBytes();
+        return Bytes;
+    }
+
     QImage Drawn(bool Detail) {
         View.SetLevelOfDetail(Detail);
         return Picture().copy();
@@ -262,12 +270,6 @@ TEST_F(LevelOfDetailTest, IdleWorkLeavesTheFrameAfterANotchNoCopyToBuild) {
     BuildCoasts();
     FlatMap(960, 540, opCartesian);
     View.SetLevelOfDetail(true);
-    auto Held = [&] {
-        int64_t Bytes = 0;
-        for (TOrvexLayer* L : View.Layers())
-            for (TOrvexObject* O : L->Objects()) Bytes += O->CacheBytes();
-        return Bytes;
-    };
     Picture();
     for (const int Notch : {120, 120, -120, 120}) {
         EXPECT_TRUE(View.PrepareDetail(std::chrono::steady_clock::time_point::max()));
@@ -289,12 +291,6 @@ TEST_F(LevelOfDetailTest, IdleWorkStaysWithinItsBudgetAcrossTurnsAndNotches) {
     constexpr int64_t Budget = 16 << 10;
     View.SetDetailBudget(Budget);
     View.SetLevelOfDetail(true);
-    auto Held = [&] {
-        int64_t Bytes = 0;
-        for (TOrvexLayer* L : View.Layers())
-            for (TOrvexObject* O : L->Objects()) Bytes += O->CacheBytes();
-        return Bytes;
-    };
     auto Frame = [&] {
         Picture();
         EXPECT_TRUE(View.PrepareDetail(std::chrono::steady_clock::time_point::max()));
