@@ -127,6 +127,8 @@ BENCHMARK(BM_ProjectChain<TBonnePrj>)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProjectChain<TSinusoidalPrj>)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProjectChain<TCartesianPrj, true>)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProjectChain<TSinusoidalPrj, true>)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProjectChain<TMercatorPrj, true>)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProjectChain<TPetersPrj, true>)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {

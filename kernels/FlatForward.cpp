@@ -232,7 +232,9 @@ __attribute__((target("avx2,fma"))) inline __m256d Plane(const TFlatForward& F, 
         const __m256d Sin = _ZGVdN4v_sin(Phi);
         X = Lambda;
         Y = _mm256_mul_pd(_mm256_set1_pd(0.5), _ZGVdN4v_log(_mm256_div_pd(_mm256_add_pd(One, Sin), _mm256_sub_pd(One, Sin))));
-        YSlack = _mm256_div_pd(_mm256_set1_pd(MercatorError), _mm256_fnmadd_pd(Sin, Sin, One));
+        // The bound needs no exact division: a single-precision reciprocal is within 0.04%.
+        const __m128 Den = _mm256_cvtpd_ps(_mm256_fnmadd_pd(Sin, Sin, One));
+        YSlack = _mm256_mul_pd(_mm256_set1_pd(MercatorError), _mm256_cvtps_pd(_mm_rcp_ps(Den)));
         return All;
     } else if constexpr (Kind == TFlatForward::CylindricalEqualArea) {
         const __m256d A = _mm256_set1_pd(F.A);
