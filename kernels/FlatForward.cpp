@@ -276,13 +276,14 @@ constexpr std::array<uint32_t, 16> SureBytes = [] {
     return Bytes;
 }();
 
-// RoundClear's test of four offsets and their rounded values.
+// RoundClear's test of four offsets and their rounded values, with Slack where it has one.
+template <bool WithSlack = false>
 __attribute__((target("avx2,fma"))) inline __m256d ClearOfHalf(__m256d Offset, __m256d Rounded,
                                                            __m256d Slack = _mm256_setzero_pd()) {
     const __m256d Magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffff));
-    const __m256d Room = _mm256_sub_pd(
-        _mm256_sub_pd(_mm256_set1_pd(0.5 - TieAbsolute), _mm256_mul_pd(_mm256_set1_pd(TieRelative), _mm256_and_pd(Offset, Magnitude))),
-        Slack);
+    __m256d Room = _mm256_sub_pd(_mm256_set1_pd(0.5 - TieAbsolute),
+                                 _mm256_mul_pd(_mm256_set1_pd(TieRelative), _mm256_and_pd(Offset, Magnitude)));
+    if constexpr (WithSlack) Room = _mm256_sub_pd(Room, Slack);
     return _mm256_cmp_pd(_mm256_and_pd(_mm256_sub_pd(Offset, Rounded), Magnitude), Room, _CMP_LT_OQ);
 }
 
@@ -327,8 +328,10 @@ __attribute__((target("avx2,fma"), always_inline)) inline void ProjectBlock(cons
     EACH {
         const __m256d OX = _mm256_mul_pd(X[J], V.Scale), OY = _mm256_sub_pd(_mm256_setzero_pd(), _mm256_mul_pd(Y[J], V.Scale));
         const __m256d RX = _mm256_round_pd(OX, Nearest), RY = _mm256_round_pd(OY, Nearest);
-        __m256d Good = _mm256_and_pd(_mm256_and_pd(Ok[J], Holds[J]),
-                                     _mm256_and_pd(ClearOfHalf(OX, RX), ClearOfHalf(OY, RY, _mm256_mul_pd(YSlack[J], V.Scale))));
+        // Only Mercator's ordinate has slack: the other maps' test stays as short as it was.
+        constexpr bool Slack = Kind == TFlatForward::Mercator;
+        const __m256d ClearY = ClearOfHalf<Slack>(OY, RY, Slack ? _mm256_mul_pd(YSlack[J], V.Scale) : YSlack[J]);
+        __m256d Good = _mm256_and_pd(_mm256_and_pd(Ok[J], Holds[J]), _mm256_and_pd(ClearOfHalf(OX, RX), ClearY));
         const __m256d PX = _mm256_add_pd(RX, V.XOrigin), PY = _mm256_add_pd(RY, V.YOrigin);
         // NaN fails the comparisons.
         Good = _mm256_and_pd(Good, _mm256_and_pd(_mm256_cmp_pd(_mm256_and_pd(PX, Magnitude), Limit, _CMP_LE_OQ),
