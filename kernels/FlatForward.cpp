@@ -236,15 +236,6 @@ __attribute__((target("avx2,fma"))) inline __m256d Plane(const TFlatForward& F, 
         const __m128 Den = _mm256_cvtpd_ps(_mm256_fnmadd_pd(Sin, Sin, One));
         YSlack = _mm256_mul_pd(_mm256_set1_pd(MercatorError), _mm256_cvtps_pd(_mm_rcp_ps(Den)));
         return All;
-    } else if constexpr (Kind == TFlatForward::CylindricalEqualArea) {
-        const __m256d A = _mm256_set1_pd(F.A);
-        X = _mm256_mul_pd(Lambda, A);
-        Y = _mm256_div_pd(_ZGVdN4v_sin(Phi), A);
-        return All;
-    } else if constexpr (Kind == TFlatForward::Sinusoidal) {
-        X = _mm256_mul_pd(Lambda, _ZGVdN4v_cos(Phi));
-        Y = Phi;
-        return All;
     } else if constexpr (Kind == TFlatForward::Albers) {
         const __m256d A = _mm256_set1_pd(F.A);
         const __m256d Root = _mm256_sub_pd(_mm256_set1_pd(F.B),
@@ -322,6 +313,24 @@ __attribute__((target("avx2,fma"), always_inline)) inline void ProjectBlock(cons
     if constexpr (Kind == TFlatForward::Equidistant) {
         EquidistantPlane<W>(Lambda, Phi, X, Y, Holds);
         EACH YSlack[J] = _mm256_setzero_pd();
+    } else if constexpr (Kind == TFlatForward::CylindricalEqualArea || Kind == TFlatForward::Sinusoidal) {
+        // The latitude's sine and cosine from the polynomials, W vectors at once. The cylinder
+        // divides by A as a product, a last bit from the quotient, which the relative margin
+        // covers.
+        __m256d Sin[W], Cos[W];
+        SinCos<W>(Phi, Sin, Cos);
+        const __m256d A = _mm256_set1_pd(F.A), OverA = _mm256_set1_pd(1 / F.A);
+        EACH {
+            if constexpr (Kind == TFlatForward::Sinusoidal) {
+                X[J] = _mm256_mul_pd(Lambda[J], Cos[J]);
+                Y[J] = Phi[J];
+            } else {
+                X[J] = _mm256_mul_pd(Lambda[J], A);
+                Y[J] = _mm256_mul_pd(Sin[J], OverA);
+            }
+            YSlack[J] = _mm256_setzero_pd();
+            Holds[J] = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+        }
     } else {
         EACH Holds[J] = Plane<Kind>(F, Lambda[J], Phi[J], X[J], Y[J], YSlack[J]);
     }
@@ -376,14 +385,14 @@ __attribute__((target("avx2,fma"))) void ProjectFlatAvx2For(const TFlatForward& 
 
 void ProjectFlatAvx2(const TFlatForward& F, const TPoint3D* Points, int32_t N, int32_t* XY, uint8_t* Sure) {
     switch (F.Kind) {
-        case TFlatForward::Sinusoidal: return ProjectFlatAvx2For<TFlatForward::Sinusoidal, 1>(F, Points, N, XY, Sure);
+        case TFlatForward::Sinusoidal: return ProjectFlatAvx2For<TFlatForward::Sinusoidal, 2>(F, Points, N, XY, Sure);
         case TFlatForward::Albers: return ProjectFlatAvx2For<TFlatForward::Albers, 1>(F, Points, N, XY, Sure);
         case TFlatForward::Bonne: return ProjectFlatAvx2For<TFlatForward::Bonne, 1>(F, Points, N, XY, Sure);
         case TFlatForward::Equidistant: return ProjectFlatAvx2For<TFlatForward::Equidistant, 4>(F, Points, N, XY, Sure);
         case TFlatForward::Cartesian: return ProjectFlatAvx2For<TFlatForward::Cartesian, 2>(F, Points, N, XY, Sure);
         case TFlatForward::Mercator: return ProjectFlatAvx2For<TFlatForward::Mercator, 1>(F, Points, N, XY, Sure);
         case TFlatForward::CylindricalEqualArea:
-            return ProjectFlatAvx2For<TFlatForward::CylindricalEqualArea, 1>(F, Points, N, XY, Sure);
+            return ProjectFlatAvx2For<TFlatForward::CylindricalEqualArea, 2>(F, Points, N, XY, Sure);
     }
     ProjectFlatPlain(F, Points, N, XY, Sure);
 }
