@@ -9,7 +9,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -58,16 +61,25 @@ inline bool RunOnce(const std::vector<std::string>& Args, double& Cpu) {
 }
 
 // One run of Args per iteration after one that is not counted. The wall-clock time per run is
-// the benchmark's; the processor time of the process, which the benchmark's own does not hold,
-// is the counter cpu_ms.
+// the benchmark's (the mean); the median run's is the counter run_median_ms, which one run the
+// machine held up cannot move as it moves the mean; the processor time of the process, which
+// the benchmark's own does not hold, is the counter cpu_ms (the median run's).
 inline void TimeProcess(benchmark::State& State, const std::vector<std::string>& Args) {
     double Cpu = 0;
     if (!RunOnce(Args, Cpu)) {
         State.SkipWithError((Args[0] + " did not run").c_str());
         return;
     }
-    Cpu = 0;
-    for (auto _ : State)
-        if (!RunOnce(Args, Cpu)) State.SkipWithError((Args[0] + " failed").c_str());
-    State.counters["cpu_ms"] = State.iterations() ? 1000 * Cpu / double(State.iterations()) : 0;
+    std::vector<std::pair<double, double>> Runs;  // wall-clock and processor seconds
+    for (auto _ : State) {
+        const auto Start = std::chrono::steady_clock::now();
+        const TProcessRun R = RunProcess(Args);
+        Runs.emplace_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count(), R.Cpu);
+        if (!R.Ok) State.SkipWithError((Args[0] + " failed").c_str());
+    }
+    if (Runs.empty()) return;
+    std::sort(Runs.begin(), Runs.end());
+    const auto& Median = Runs[Runs.size() / 2];
+    State.counters["run_median_ms"] = 1000 * Median.first;
+    State.counters["cpu_ms"] = 1000 * Median.second;
 }
