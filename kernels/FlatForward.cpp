@@ -236,17 +236,8 @@ __attribute__((target("avx2,fma"))) inline __m256d Plane(const TFlatForward& F, 
         const __m128 Den = _mm256_cvtpd_ps(_mm256_fnmadd_pd(Sin, Sin, One));
         YSlack = _mm256_mul_pd(_mm256_set1_pd(MercatorError), _mm256_cvtps_pd(_mm_rcp_ps(Den)));
         return All;
-    } else if constexpr (Kind == TFlatForward::Albers) {
-        const __m256d A = _mm256_set1_pd(F.A);
-        const __m256d Root = _mm256_sub_pd(_mm256_set1_pd(F.B),
-                                           _mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(2), A), _ZGVdN4v_sin(Phi)));
-        const __m256d Rho = _mm256_div_pd(_mm256_sqrt_pd(Root), A);
-        const __m256d Theta = _mm256_mul_pd(A, Lambda);
-        X = _mm256_mul_pd(Rho, _ZGVdN4v_sin(Theta));
-        Y = _mm256_sub_pd(_mm256_set1_pd(F.C), _mm256_mul_pd(Rho, _ZGVdN4v_cos(Theta)));
-        return All;
     } else {
-        static_assert(Kind == TFlatForward::Bonne, "the equidistant map has EquidistantPlane");
+        static_assert(Kind == TFlatForward::Bonne, "the other maps have planes of their own in ProjectBlock");
         const __m256d Cot = _mm256_set1_pd(F.A);
         const __m256d Rho = _mm256_sub_pd(_mm256_add_pd(Cot, _mm256_set1_pd(F.B)), Phi);
         const __m256d E = _mm256_div_pd(_mm256_mul_pd(Lambda, _ZGVdN4v_cos(Phi)), Rho);
@@ -313,6 +304,23 @@ __attribute__((target("avx2,fma"), always_inline)) inline void ProjectBlock(cons
     if constexpr (Kind == TFlatForward::Equidistant) {
         EquidistantPlane<W>(Lambda, Phi, X, Y, Holds);
         EACH YSlack[J] = _mm256_setzero_pd();
+    } else if constexpr (Kind == TFlatForward::Albers) {
+        // The sines and cosine from the polynomials, W vectors at once (the cone's angle n lambda
+        // stays within half a turn).
+        __m256d SinPhi[W], CosPhi[W], Theta[W], SinTheta[W], CosTheta[W];
+        SinCos<W>(Phi, SinPhi, CosPhi);
+        const __m256d A = _mm256_set1_pd(F.A);
+        EACH Theta[J] = _mm256_mul_pd(A, Lambda[J]);
+        SinCos<W>(Theta, SinTheta, CosTheta);
+        EACH {
+            const __m256d Root =
+                _mm256_sub_pd(_mm256_set1_pd(F.B), _mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(2), A), SinPhi[J]));
+            const __m256d Rho = _mm256_div_pd(_mm256_sqrt_pd(Root), A);
+            X[J] = _mm256_mul_pd(Rho, SinTheta[J]);
+            Y[J] = _mm256_sub_pd(_mm256_set1_pd(F.C), _mm256_mul_pd(Rho, CosTheta[J]));
+            YSlack[J] = _mm256_setzero_pd();
+            Holds[J] = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+        }
     } else if constexpr (Kind == TFlatForward::CylindricalEqualArea || Kind == TFlatForward::Sinusoidal) {
         // The latitude's sine and cosine from the polynomials, W vectors at once. The cylinder
         // divides by A as a product, a last bit from the quotient, which the relative margin
@@ -386,7 +394,7 @@ __attribute__((target("avx2,fma"))) void ProjectFlatAvx2For(const TFlatForward& 
 void ProjectFlatAvx2(const TFlatForward& F, const TPoint3D* Points, int32_t N, int32_t* XY, uint8_t* Sure) {
     switch (F.Kind) {
         case TFlatForward::Sinusoidal: return ProjectFlatAvx2For<TFlatForward::Sinusoidal, 2>(F, Points, N, XY, Sure);
-        case TFlatForward::Albers: return ProjectFlatAvx2For<TFlatForward::Albers, 1>(F, Points, N, XY, Sure);
+        case TFlatForward::Albers: return ProjectFlatAvx2For<TFlatForward::Albers, 2>(F, Points, N, XY, Sure);
         case TFlatForward::Bonne: return ProjectFlatAvx2For<TFlatForward::Bonne, 1>(F, Points, N, XY, Sure);
         case TFlatForward::Equidistant: return ProjectFlatAvx2For<TFlatForward::Equidistant, 4>(F, Points, N, XY, Sure);
         case TFlatForward::Cartesian: return ProjectFlatAvx2For<TFlatForward::Cartesian, 2>(F, Points, N, XY, Sure);
