@@ -109,6 +109,9 @@ TEST(FlatForwardKernel, LeavesToTheProjectionWhatTheFormulaCannotPlace) {
         // At 1/5000 of a pixel a unit, 2500 units of latitude fall on a half pixel.
         {"on a half pixel", TFlatForward::Sinusoidal, 2e-4, {0, 2500, 0}, false},
         {"beside a half pixel", TFlatForward::Sinusoidal, 2e-4, {0, 2600, 0}, true},
+        // Mercator's map ends at the 89th parallel, where its ordinate is still finite.
+        {"Mercator's last parallel", TFlatForward::Mercator, 1e-4, {10 * Deg, 89 * Deg, 0}, true},
+        {"past Mercator's last parallel", TFlatForward::Mercator, 1e-4, {10 * Deg, -89 * Deg - 1, 0}, false},
     };
     ForEachFastVersion(Kernels::ProjectFlatVersions(), [&](auto* Plain, auto* Fast) {
         for (const auto& Row : Rows) {
